@@ -4,9 +4,11 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "core/check/TestRequest.h"
 #include "core/settings/CheckPage.h"
 #include "core/settings/ComboRules.h"
 #include "core/settings/HttpsTarget.h"
@@ -74,6 +76,7 @@ TEST(FieldRulesTest, HttpsTargetIsAHostAndAPortOrEmpty) {
         {"127.0.0.1:8443", "127.0.0.1:8443", "127.0.0.1:8443"},
         {" \tsecure.example:443 ", "secure.example:443", "secure.example:443"},
         {"[::1]:4433", "[::1]:4433", "[::1]:4433"},
+        {"[::FFFF:127.0.0.1]:443", "[::FFFF:127.0.0.1]:443", "[::FFFF:127.0.0.1]:443"},
         {"", "", "judge.test:443"},
         {"   ", "", "judge.test:443"},
         {"host.example", nullptr, nullptr},
@@ -86,6 +89,10 @@ TEST(FieldRulesTest, HttpsTargetIsAHostAndAPortOrEmpty) {
         {"::1:443", nullptr, nullptr},
         {"[::1:443", nullptr, nullptr},
         {"[host]:443", nullptr, nullptr},
+        {"[:]:443", nullptr, nullptr},
+        {"[::1%lo]:443", nullptr, nullptr},
+        {"::3", nullptr, nullptr},
+        {"host.example:443:443", nullptr, nullptr},
         {"a b:443", nullptr, nullptr},
         {"user@host:443", nullptr, nullptr},
         {"host/x:443", nullptr, nullptr},
@@ -109,6 +116,19 @@ TEST(FieldRulesTest, HttpsTargetIsAHostAndAPortOrEmpty) {
     }
     EXPECT_FALSE(EffectiveHttpsTarget("", "").has_value()) << "no access URL host, no target";
     EXPECT_EQ(EffectiveHttpsTarget("", "::1")->Authority(), "[::1]:443");
+    // No target set: the access URL's host alone, whatever comes around it.
+    const std::pair<const char*, const char*> urls[] = {
+        {"http://judge.test:8080/cgi-bin/envchk.cgi", "judge.test:443"},
+        {"judge.test/index.html", "judge.test:443"},
+        {"http://[::1]:8080/", "[::1]:443"},
+        {"http://user:secret@judge.test:8080/", "judge.test:443"},
+        {"http://judge.test?from=a@b", "judge.test:443"},
+    };
+    for (const auto& [url, authority] : urls) {
+        const std::optional<HttpsTargetAddress> target = EffectiveHttpsTarget("", AccessUrlHost(url));
+        ASSERT_TRUE(target.has_value()) << url;
+        EXPECT_EQ(target->Authority(), authority) << url;
+    }
 }
 
 TEST(FieldRulesTest, SpinStaysWithinItsRange) {

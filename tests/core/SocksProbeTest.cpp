@@ -1,6 +1,7 @@
 // SOCKS4, SOCKS4a and SOCKS5 handshakes, an HTTP proxy's login and type detection under both drivers, against fake
 // proxies that speak the handshake byte for byte, refuse it or answer what no SOCKS proxy would.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -416,9 +417,12 @@ TEST_P(HttpLoginTest, AddsProxyAuthorizationOnlyWithALogin) {
         EXPECT_EQ(rig.Run(fenced.job, EntryPlan(ProxyKind::Http, login)), PR_DONE);
     }
     ASSERT_TRUE(proxy.WaitForFinished(2));
-    EXPECT_EQ(proxy.Received().at(0), plain);
-    EXPECT_EQ(proxy.Received().at(1), "GET " + kRequestLine + "\r\n" + kHeaders +
-                                          "\r\nProxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n");
+    // In the order the proxy's connections ended, which need not be the jobs' order.
+    std::vector<std::string> received = proxy.Received();
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::string>{plain, "GET " + kRequestLine + "\r\n" + kHeaders +
+                                                             "\r\nProxy-Authorization: Basic "
+                                                             "QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, HttpLoginTest, ::testing::Values(Driver::OneAtATime, Driver::ManyAtOnce),

@@ -63,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "127.0.0.1:8080",
                  "[Proxy Settings]\r\nhttpProxy=http://127.0.0.1 8080\r\nNoProxyFor=localhost\r\nProxyType=1\r\n"
                  "httpsProxy=http://127.0.0.1 8080\r\nftpProxy=http://127.0.0.1 8080\r\n"},
+        // A SOCKS proxy carries every protocol through KDE's SOCKS key; an HTTP one after it empties that key.
+        EditCase{
+            "SocksEntry", "", true, "socks5://u:secret@127.0.0.1:1080",
+            "[Proxy Settings]\nProxyType=1\nhttpProxy=\nhttpsProxy=\nftpProxy=\nsocksProxy=socks://127.0.0.1 1080\n"},
+        EditCase{"HttpEntryEmptiesTheSocksKey", "[Proxy Settings]\nsocksProxy=socks://old 1\nsocksProxy=again\n", true,
+                 "u:p@127.0.0.1:8080", "[Proxy Settings]\nsocksProxy=\n" + kKeys},
         EditCase{"CrLfFileGetsACrLfGroup", "[Cache]\r\nMaxCacheSize=5120\r\n", false, "",
                  "[Cache]\r\nMaxCacheSize=5120\r\n\r\n[Proxy Settings]\r\nProxyType=0\r\nhttpProxy=\r\nhttpsProxy=\r\n"
                  "ftpProxy=\r\n"}),

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/IniFile.h"
+#include "platform/DesktopInternetSettings.h"
+#include "support/TempDir.h"
 #include "DesktopSandbox.h"
 
 namespace zandel {
@@ -84,6 +86,53 @@ TEST_F(GnomeInternetSettingsTest, SocksAndLoginEntriesGoToTheirOwnKeys) {
     EXPECT_EQ(store.GetString("system/proxy/http", "use-authentication", ""), "false");
     EXPECT_EQ(store.GetString("system/proxy/http", "authentication-password", "x"), "");
 }
+
+// The form it was found in: on a desktop that is neither GNOME nor KDE both are written, GNOME's keys took the HTTP
+// login while the user was told the proxy was set without it. What the desktops hold and what the user is told
+// agree, and the login stays in GNOME's keys, which every program of the user reads, only while the proxy is used.
+struct LoginCase {
+    const char* desktop;
+    bool kioslaverc; // KDE's file is there to be written
+    const char* entry;
+    int use;
+    bool keptByGnome; // the password is in GNOME's keys, and the user is told so
+    bool toldLeftOut;
+};
+class DesktopLoginTest : public GnomeInternetSettingsTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(DesktopLoginTest, TheUserIsToldWhereTheLoginWent) {
+    const LoginCase& c = GetParam();
+    test::TempDir kde;
+    if (c.kioslaverc) {
+        kde.Write("kioslaverc", "");
+    }
+    GnomeInternetSettings gnome;
+    ApplyProxy(gnome, 1, "127.0.0.9:3128"); // no login left by the row before
+    DesktopInternetSettings settings(c.desktop, kde.Path());
+    ApplyProxy(settings, 1, "127.0.0.9:3128:old:0ld-pw");
+    ApplyProxy(settings, c.use, c.entry);
+    const IniFile store = Store();
+    EXPECT_EQ(store.GetString("system/proxy/http", "authentication-password", "") == "pa:ss", c.keptByGnome);
+    EXPECT_EQ(store.GetString("system/proxy/http", "use-authentication", "") == "true", c.keptByGnome);
+    EXPECT_EQ(store.Text().find("0ld-pw"), std::string::npos);
+    const std::string notice = c.use != 0 ? LoginNotice(settings.LoginFate()) : "";
+    EXPECT_EQ(notice.find("GNOME") != std::string::npos, c.keptByGnome) << notice;
+    EXPECT_EQ(notice.find("ﾛｸﾞｲﾝなしで") != std::string::npos, c.toldLeftOut) << notice;
+    EXPECT_EQ(notice.find("pa:ss"), std::string::npos);
+    if (c.kioslaverc) {
+        EXPECT_EQ(kde.Read("kioslaverc").find("pa:ss"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopLoginTest,
+    ::testing::Values(LoginCase{"openbox", true, "127.0.0.4:3128:user:pa:ss", 1, true, true},
+                      LoginCase{"GNOME", false, "user:pa:ss@127.0.0.4:3128", 1, true, false},
+                      LoginCase{"KDE", true, "127.0.0.4:3128:user:pa:ss", 1, false, true},
+                      LoginCase{"openbox", true, "socks5://user:pa%3Ass@127.0.0.3:1080", 1, false, true},
+                      LoginCase{"GNOME", false, "127.0.0.4:3128:user:pa:ss", 0, false, false},
+                      LoginCase{"GNOME", false, "127.0.0.5:8080", 1, false, false}),
+    [](const ::testing::TestParamInfo<LoginCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(GnomeInternetSettingsMissingTest, MissingSchemaChangesNothingAndDoesNotEndTheProcess) {
     GnomeInternetSettings settings("org.zandel.test.no.such.schema");

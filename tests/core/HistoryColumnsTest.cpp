@@ -27,7 +27,7 @@ CheckRecord Check(const std::string& address, const std::string& result, std::op
 }
 
 // A row finds the checks the run recorded for it, whatever form its entry takes: the run keeps no password and
-// no comment, and names a login's user.
+// no comment, and names a login's user where the CSV and JSON export do.
 struct AddressCase {
     const char* entry;
     const char* kept;
@@ -38,15 +38,16 @@ TEST_P(HistoryAddressTest, EntryFindsWhatTheRunRecorded) {
     EXPECT_EQ(HistoryAddressOf(GetParam().entry), GetParam().kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, HistoryAddressTest,
-                         ::testing::Values(AddressCase{"1.2.3.4:8080", "1.2.3.4:8080"},
-                                           AddressCase{"1.2.3.4:8080 tokyo, fast", "1.2.3.4:8080"},
-                                           AddressCase{"socks5://user:secret@h.example:1080",
-                                                       "socks5://user@h.example:1080"},
-                                           AddressCase{"user:secret@h.example:3128", "user@h.example:3128"},
-                                           AddressCase{"h.example:3128:user:secret", "user@h.example:3128"},
-                                           AddressCase{"[2001:db8::1]:8080\tv6", "[2001:db8::1]:8080"},
-                                           AddressCase{"not an address", "not"}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HistoryAddressTest,
+    ::testing::Values(AddressCase{"1.2.3.4:8080", "1.2.3.4:8080"},
+                      AddressCase{"1.2.3.4:8080 tokyo, fast", "1.2.3.4:8080"},
+                      AddressCase{"socks5://user:secret@h.example:1080", "socks5://user@h.example:1080"},
+                      AddressCase{"user:secret@h.example:3128", "user@h.example:3128"},
+                      AddressCase{"h.example:3128:user:secret", "h.example:3128:user"},
+                      AddressCase{"SOCKS5://a%40b:secret@h.example:1080/", "SOCKS5://a%40b@h.example:1080/"},
+                      AddressCase{"[2001:db8::1]:8080\tv6", "[2001:db8::1]:8080"},
+                      AddressCase{"not an address", "not"}));
 
 TEST(HistoryTextsTest, UptimeNeverRoundsUpToAFullRecord) {
     const struct {
@@ -146,6 +147,39 @@ TEST(HistoryReadingTest, ReadsBesideAWriterAndRefusesWhatIsNoHistory) {
     EXPECT_EQ(all[0].checks, a->checks);
     EXPECT_EQ(all[0].medianMs, a->medianMs);
     EXPECT_EQ(reader.ChecksOf("a:1").size(), 3U);
+}
+
+// Checks an older version kept under another form of the same proxy and user ("user@host:port" for a
+// "host:port:user:password" entry, the scheme in small letters with its user unescaped) count with those kept now:
+// in the columns, the favourites' margin and the history window alike.
+TEST(HistoryReadingTest, ChecksKeptUnderAnOlderFormCountWithNewOnes) {
+    test::TempDir dir;
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(dir.File(kHistoryFileName), kHistoryKeepDaysDefault, kNow, nullptr));
+    ASSERT_TRUE(store.Add(
+        {Check("u2@127.0.0.1:21120", "OK", 100), Check("127.0.0.1:21120:u2", "OK", 300),
+         Check("127.0.0.1:21120:u2", "NG", std::nullopt), Check("127.0.0.1:21120", "NG", std::nullopt),
+         Check("socks5://a@b@127.0.0.1:21122", "OK", 40), Check("SOCKS5://a%40b@127.0.0.1:21122/", "OK", 60)}));
+    const HistoryColumns columns(store.Summaries());
+    const struct {
+        const char* entry;
+        const char* uptime;
+        const char* median;
+        std::size_t checks;
+    } cases[] = {
+        {"127.0.0.1:21120:u2:Tp-7.x_q", "66%", "200 ms", 3},
+        {"u2:other@127.0.0.1:21120", "66%", "200 ms", 3}, // the same proxy and user written the other way
+        {"127.0.0.1:21120", "0%", "", 1},                 // without the login: another row's checks
+        {"SOCKS5://a%40b:pw@127.0.0.1:21122/", "100%", "50 ms", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(columns.Cell(kUptimeColumn, c.entry), c.uptime) << c.entry;
+        EXPECT_EQ(columns.Cell(kMedianColumn, c.entry), c.median) << c.entry;
+        const std::optional<HistorySummary> one = store.SummaryOf(HistoryAddressOf(c.entry));
+        ASSERT_TRUE(one) << c.entry;
+        EXPECT_EQ(UptimeText(*one), c.uptime) << c.entry;
+        EXPECT_EQ(store.ChecksOf(HistoryAddressOf(c.entry)).size(), c.checks) << c.entry;
+    }
 }
 
 } // namespace

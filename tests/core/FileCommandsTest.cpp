@@ -324,6 +324,39 @@ TEST_F(FileCommandsTest, ARecentUrlIsFetchedAgainAndALaterOpenWins) {
     EXPECT_TRUE(m_messages.Texts().empty());
 }
 
+// The form it was found in: a list opened from a URL with a login. The login reaches the server only: the recent
+// files, the title and the URL offered again never hold it, a re-fetch still has it, and a recent URL whose server
+// wants a login asks for it again (a cancel ends there, unsaid).
+TEST_F(FileCommandsTest, AUrlsLoginIsKeptNowhereAndAskedForAgain) {
+    const std::string plain = "http://127.0.0.1:21000/lists/http.txt";
+    const std::string withLogin = "http://alice:s3cretPW@127.0.0.1:21000/lists/http.txt";
+    m_dialogs.urlAnswers = {{withLogin, false}};
+    ASSERT_TRUE(m_files.OnCommand(cmd::kOpenUrl));
+    EXPECT_EQ(m_fetcher.started.back().url, withLogin);
+    m_fetcher.Finish(Fetched("10.0.0.1:80\r\n"));
+    EXPECT_EQ(m_host.recentFiles, Paths{plain});
+    EXPECT_EQ(m_doc.Title(), "http.txt");
+    ASSERT_TRUE(m_files.RefetchUrl());
+    EXPECT_EQ(m_fetcher.started.back().url, withLogin);
+    m_fetcher.Finish(Fetched("10.0.0.1:80\r\n"));
+    m_dialogs.urlAnswers = {};
+    ASSERT_TRUE(m_files.OnCommand(cmd::kOpenUrl));
+    EXPECT_EQ(m_dialogs.proposedNames.back(), plain);
+
+    m_recent.entries = {plain};
+    m_dialogs.loginAnswers = {UrlLogin{"alice", "p@ss:w/rd"}};
+    for (const FetchResult& answer : {Failed(FetchFailure::HttpStatus, 401), Failed(FetchFailure::HttpStatus, 401)}) {
+        m_messages.Clear();
+        ASSERT_TRUE(m_files.OnCommand(cmd::kFileMru1));
+        EXPECT_EQ(m_fetcher.started.back().url, plain);
+        m_fetcher.Finish(answer);
+        EXPECT_TRUE(m_messages.Texts().empty());
+    }
+    EXPECT_EQ(m_dialogs.loginAsks, (Paths{plain + " ", plain + " "}));
+    ASSERT_EQ(m_fetcher.started.size(), 5U); // the first login given was fetched with, the second asking cancelled
+    EXPECT_EQ(m_fetcher.started[3].url, "http://alice:p%40ss%3Aw%2Frd@127.0.0.1:21000/lists/http.txt");
+}
+
 // A schedule's re-fetch: the list follows its source, the user's own rows and every result stay, and nothing is
 // asked or shown.
 TEST_F(FileCommandsTest, ARefetchMergesAndKeepsTheUsersRows) {

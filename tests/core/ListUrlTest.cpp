@@ -23,15 +23,15 @@ TEST(ListUrlTest, TitleIsTheLastPathPartElseTheHost) {
     }
 }
 
-TEST(ListUrlTest, ShownUrlLeavesThePasswordOut) {
+TEST(ListUrlTest, ShownUrlLeavesTheLoginOut) {
     const struct {
         const char* url;
         const char* shown;
     } cases[] = {
-        {"https://user:secret@host/list.txt", "https://user@host/list.txt"},
-        {"https://user@host/list.txt", "https://user@host/list.txt"},
+        {"https://user:secret@host/list.txt", "https://host/list.txt"},
+        {"https://user@host/list.txt", "https://host/list.txt"},
         {"https://host:8443/a@b:c", "https://host:8443/a@b:c"}, // an "@" in the path is no login
-        {"http://u:p@ss@host/", "http://u@host/"},
+        {"http://u:p@ss@host/", "http://host/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShownUrl(c.url), c.shown) << c.url;

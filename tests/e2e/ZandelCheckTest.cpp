@@ -415,6 +415,13 @@ TEST_F(ZandelCheckTest, UnusableInputEndsWithOneLineNamingTheCause) {
         {{"--judge-key", "has a blank", "list.txt"}, badKey, true},
         {{"--judge-key", "\xe9\x8d\xb5-non-ascii", "list.txt"}, badKey, true},
         {{"--url", m_judge.Url(), "missing.txt"}, m_dir.File("missing.txt") + " が見つかりませんでした。", false},
+        {{"--url", m_judge.Url(), "file:///nowhere/list.txt"},
+         "file:///nowhere/list.txt は http:// か https:// で始まるURLではないため開けません。",
+         false},
+        // Nothing listens on port 1 of loopback; the line names the URL without its login.
+        {{"--url", m_judge.Url(), "http://alice:s3cretPW@127.0.0.1:1/list.txt"},
+         "http://127.0.0.1:1/list.txt: ",
+         false},
         {{"--url", m_judge.Url(), "list.csv"},
          "このﾌｧｲﾙは無効なﾌｫｰﾏｯﾄです。 現在読み込むことができるのは*.txtﾌｧｲﾙのみです",
          false},

@@ -79,6 +79,22 @@ TEST(RecentFileListTest, GapsAndRepeatsInTheFileArePassedOver) {
     EXPECT_EQ(recent.Entries(), (Paths{"/a.txt", "/b.txt"}));
 }
 
+// The form it was found in: "File2=http://alice:s3cretPW@..." as an older version wrote it. The menu never shows
+// the login and the next save leaves it out; a URL added now is kept without one too.
+TEST(RecentFileListTest, AUrlsLoginIsNeitherShownNorWritten) {
+    test::TempDir dir;
+    dir.Write("Zandel.ini",
+              "[Recent File List]\r\nFile1=/a.txt\r\nFile2=http://alice:s3cretPW@127.0.0.1:21000/l.txt\r\n");
+    RecentFileList recent(dir.File("Zandel.ini"));
+    recent.Load();
+    recent.Add("https://bob@127.0.0.1:21001/user@x.txt");
+    EXPECT_EQ(recent.Entries(),
+              (Paths{"https://127.0.0.1:21001/user@x.txt", "/a.txt", "http://127.0.0.1:21000/l.txt"}));
+    ASSERT_TRUE(recent.Save());
+    EXPECT_EQ(dir.Read("Zandel.ini"), "[Recent File List]\r\nFile1=https://127.0.0.1:21001/user@x.txt\r\n"
+                                      "File2=/a.txt\r\nFile3=http://127.0.0.1:21000/l.txt\r\n");
+}
+
 // The list lies in the settings folder: in one of another user the list is neither read nor written, even where
 // its file is root's and the folder open to all.
 TEST(RecentFileListTest, ASettingsFolderOfAnotherUserIsLeftAlone) {

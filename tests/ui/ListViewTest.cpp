@@ -445,6 +445,22 @@ private Q_SLOTS:
         QVERIFY(!m_rig->view->isColumnHidden(kKindColumn));
     }
 
+    // A scheme form is read whole without widening the column by hand, until the user sizes it.
+    void addressColumnFitsTheLongestAddressInView() {
+        m_rig->Fill(2);
+        const int before = m_rig->view->columnWidth(0);
+        const QString longest = QStringLiteral("socks5://user:secret@proxy-17.example.net:23000");
+        m_rig->view->Rows().SetCellText(1, 0, longest.toStdString());
+        QTRY_VERIFY(m_rig->view->columnWidth(0) > m_rig->view->fontMetrics().horizontalAdvance(longest));
+        m_rig->view->Rows().SetCellText(1, 0, AddressOf(1));
+        QCoreApplication::processEvents();
+        QVERIFY(m_rig->view->columnWidth(0) > before); // never narrower under the user's eyes
+        m_rig->view->header()->resizeSection(0, before);
+        m_rig->view->Rows().SetCellText(0, 0, longest.toStdString() + "0");
+        QCoreApplication::processEvents();
+        QCOMPARE(m_rig->view->columnWidth(0), before);
+    }
+
     void commandsOfTheMainWindowAreNotTheLists() {
         for (int id : {cmd::kHideToTray, cmd::kAlwaysOnTop, cmd::kSettings}) {
             QVERIFY(!m_rig->view->OnCommand(id));

@@ -98,6 +98,8 @@ ProxyListView::ProxyListView(AppSettings& settings, ICheckHost& runWindows, QWid
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setIconSize(QSize(16, 16));
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnHeaderClick(column); });
+    connect(header(), &QHeaderView::sectionResized, this,
+            [this](int column) { m_addressSized = m_addressSized || (column == 0 && !m_fittingAddress); });
     // The count of selected rows is taken again only after something may have changed it.
     const auto recount = [this] { m_rows->Recount(); };
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, recount);
@@ -111,6 +113,7 @@ ProxyListView::ProxyListView(AppSettings& settings, ICheckHost& runWindows, QWid
     m_kindColumnCheck->setInterval(0);
     connect(m_kindColumnCheck, &QTimer::timeout, this, [this] {
         ShowKindColumn();
+        FitAddressColumn();
         FillHistoryColumns();
         // A list opened (or rows added) finds the figures as the file has them now.
         ReloadHistoryIfChanged();
@@ -234,6 +237,32 @@ void ProxyListView::Follow(const ListChange& change) {
     }
     if (change.markModified && m_document != nullptr) {
         m_document->SetModified(true);
+    }
+}
+
+// Scheme forms ("socks5://127.2.7.1:2300") are longer than host:port: the address column widens to the longest
+// address in view (up to a login and a scheme on an IPv4 address), never narrows, and stops following once the user
+// has sized it.
+void ProxyListView::FitAddressColumn() {
+    const int count = topLevelItemCount();
+    if (m_addressSized || count == 0) {
+        return;
+    }
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : count - 1;
+    int widest = 0;
+    for (int row = first; row <= last; ++row) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(topLevelItem(row)->text(0)));
+    }
+    // A name of a hundred characters keeps its tip rather than pushing every other column out of sight.
+    static const QString kWidestFitted = QStringLiteral("socks5://username:password@255.255.255.255:65535");
+    const int wanted = std::min(widest, fontMetrics().horizontalAdvance(kWidestFitted)) + kImageRoom + kCellPadding;
+    if (wanted > columnWidth(0)) {
+        m_fittingAddress = true;
+        setColumnWidth(0, wanted);
+        m_fittingAddress = false;
     }
 }
 

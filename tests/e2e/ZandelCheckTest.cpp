@@ -394,6 +394,7 @@ TEST_F(ZandelCheckTest, UnusableInputEndsWithOneLineNamingTheCause) {
         std::string message;
         bool usage;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {{}, "no list file given", true},
         {{"--timeout", "0", "list.txt"}, "--timeout must be a whole number of seconds from 1 to 600: 0", true},
@@ -413,21 +414,13 @@ TEST_F(ZandelCheckTest, UnusableInputEndsWithOneLineNamingTheCause) {
         {{"--judge-key", "has a blank", "list.txt"}, badKey, true},
         {{"--judge-key", "\xe9\x8d\xb5-non-ascii", "list.txt"}, badKey, true},
         {{"--url", m_judge.Url(), "missing.txt"}, m_dir.File("missing.txt") + " が見つかりませんでした。", false},
-        {{"--url", m_judge.Url(), "file:///nowhere/list.txt"},
-         "file:///nowhere/list.txt は http:// か https:// で始まるURLではないため開けません。",
-         false},
+        {{"--url", m_judge.Url(), "file:///nowhere/list.txt"}, "file:///nowhere/list.txt は http:// か https:// で始まるURLではないため開けません。", false},
         // Nothing listens on port 1 of loopback; the line names the URL without its login.
-        {{"--url", m_judge.Url(), "http://alice:s3cretPW@127.0.0.1:1/list.txt"},
-         "http://127.0.0.1:1/list.txt: ",
-         false},
-        {{"--url", m_judge.Url(), "list.csv"},
-         "このﾌｧｲﾙは無効なﾌｫｰﾏｯﾄです。 現在読み込むことができるのは*.txtﾌｧｲﾙのみです",
-         false},
-        {{"--url", "", "list.txt"},
-         "ﾌﾟﾛｷｼｻｰﾊﾞを通してｱｸｾｽするｻｰﾊﾞを指定してください "
-         "\"詳細設定\"ﾀﾞｲｱﾛｸﾞ-\"接続先URL設定\"ﾀﾌﾞで指定することができます",
-         false},
+        {{"--url", m_judge.Url(), "http://alice:s3cretPW@127.0.0.1:1/list.txt"}, "http://127.0.0.1:1/list.txt: ", false},
+        {{"--url", m_judge.Url(), "list.csv"}, "このﾌｧｲﾙは無効なﾌｫｰﾏｯﾄです。 現在読み込むことができるのは*.txtﾌｧｲﾙのみです", false},
+        {{"--url", "", "list.txt"}, "ﾌﾟﾛｷｼｻｰﾊﾞを通してｱｸｾｽするｻｰﾊﾞを指定してください " "\"詳細設定\"ﾀﾞｲｱﾛｸﾞ-\"接続先URL設定\"ﾀﾌﾞで指定することができます", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Outcome run = Run(c.args);
         EXPECT_EQ(run.exitCode, 2) << c.message;

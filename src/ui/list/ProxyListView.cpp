@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/settings/AppSettings.h"
+#include "core/settings/SettingsTable.h"
 #include "core/frame/CommandIds.h"
 #include "core/history/HistoryColumns.h"
 #include "core/history/HistoryRecorder.h"
@@ -21,6 +22,7 @@
 #include "core/proxy/ProxyBarCommands.h"
 #include "ui/list/AddressEditDelegate.h"
 #include "ui/list/HistoryLoader.h"
+#include "ui/list/ListModel.h"
 #include "ui/list/ListRows.h"
 #include "ui/list/ListViewHost.h"
 #include "ui/util/MessageBoxService.h"
@@ -65,14 +67,15 @@ constexpr int kImageRoom = 20;
 } // namespace
 
 ProxyListView::ProxyListView(AppSettings& settings, ICheckHost& runWindows, QWidget* parent)
-    : QTreeWidget(parent), m_settings(settings), m_rows(std::make_unique<ListRows>(*this)) {
+    : QTreeView(parent), m_settings(settings) {
     setObjectName(QStringLiteral("proxyList"));
-    setColumnCount(kShownColumnCount);
     QStringList titles;
     for (const Column& column : kColumns) {
         titles << QString::fromUtf8(column.title);
     }
-    setHeaderLabels(titles);
+    m_model = new ListModel(titles, this);
+    setModel(m_model);
+    m_rows = std::make_unique<ListRows>(*this, *m_model);
     // The widths of the Windows list, widened where this desktop's fonts need more room for a full title or
     // cell (a check time cut short loses its seconds).
     for (int column = 0; column < kShownColumnCount; ++column) {
@@ -153,12 +156,12 @@ ProxyListView::ProxyListView(AppSettings& settings, ICheckHost& runWindows, QWid
     // will take are the ones shown.
     setStyleSheet(
         QStringLiteral(
-            "QTreeWidget { color: #ffffff; background-color: rgb(16,83,143); alternate-background-color: "
+            "QTreeView { color: #ffffff; background-color: rgb(16,83,143); alternate-background-color: "
             "rgb(16,83,143);"
             " selection-background-color: palette(highlight); selection-color: palette(highlighted-text); }"
-            "QTreeWidget::item { border-right: 1px solid rgb(60,120,175); border-bottom: 1px solid rgb(60,120,175); }"
-            "QTreeWidget::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }"
-            "QTreeWidget::item:selected:!active { background-color: %1; color: #ffffff; }")
+            "QTreeView::item { border-right: 1px solid rgb(60,120,175); border-bottom: 1px solid rgb(60,120,175); }"
+            "QTreeView::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }"
+            "QTreeView::item:selected:!active { background-color: %1; color: #ffffff; }")
             .arg(InactiveSelectionColour(palette()).name()));
 
     m_timeoutTimer = new QTimer(this);
@@ -175,6 +178,7 @@ ProxyListView::ProxyListView(AppSettings& settings, ICheckHost& runWindows, QWid
     m_engine = std::make_unique<CheckEngine>(m_settings, *m_rows, runWindows, static_cast<ITimeoutTimer&>(*this),
                                              MessageBoxService::Instance());
     m_probeReady = m_engine->Initialize();
+    ApplyRowLimit();
     TrustExtraCa();
     RecordHistory();
     ShowHttpsColumn();
@@ -197,6 +201,19 @@ void ProxyListView::SetHost(IListViewHost* host) {
 
 void ProxyListView::SetDocument(ProxyListDocument* document) {
     m_document = document;
+    ApplyRowLimit();
+}
+
+void ProxyListView::ApplyRowLimit() {
+    static_assert(kListRowsDefault == MaxListRows);
+    const int rows = BoundsOf(&AppSettings::MaxRows).Holds(m_settings.MaxRows) ? m_settings.MaxRows : MaxListRows;
+    m_commands->SetMaxRows(rows);
+    if (m_engine) {
+        m_engine->SetMaxRows(rows);
+    }
+    if (m_document != nullptr) {
+        m_document->m_maxRows = rows;
+    }
 }
 
 void ProxyListView::BindCommands() {
@@ -246,10 +263,8 @@ void ProxyListView::Follow(const ListChange& change) {
     if (change.editRow >= 0) {
         BeginEdit(change.editRow);
     }
-    if (change.scrollTo >= 0) {
-        if (QTreeWidgetItem* item = m_rows->Item(change.scrollTo)) {
-            scrollToItem(item);
-        }
+    if (const int view = m_model->ViewRow(change.scrollTo); view >= 0) {
+        scrollTo(m_model->index(view, 0));
     }
     if (change.updateCounts && m_host != nullptr) {
         m_host->UpdateCounts();
@@ -263,7 +278,7 @@ void ProxyListView::Follow(const ListChange& change) {
 // address in view (up to a login and a scheme on an IPv4 address), never narrows, and stops following once the user
 // has sized it.
 void ProxyListView::FitAddressColumn() {
-    const int count = topLevelItemCount();
+    const int count = m_model->rowCount();
     if (m_addressSized || count == 0) {
         return;
     }
@@ -273,7 +288,7 @@ void ProxyListView::FitAddressColumn() {
     const int last = bottom.isValid() ? bottom.row() : count - 1;
     int widest = 0;
     for (int row = first; row <= last; ++row) {
-        widest = std::max(widest, fontMetrics().horizontalAdvance(topLevelItem(row)->text(0)));
+        widest = std::max(widest, fontMetrics().horizontalAdvance(m_model->Text(m_model->StoreRow(row), 0)));
     }
     // A name of a hundred characters keeps its tip rather than pushing every other column out of sight.
     static const QString kWidestFitted = QStringLiteral("socks5://username:password@255.255.255.255:65535");
@@ -283,6 +298,11 @@ void ProxyListView::FitAddressColumn() {
         setColumnWidth(0, wanted);
         m_fittingAddress = false;
     }
+}
+
+QString ProxyListView::CellText(int row, int column) const {
+    return row >= 0 && row < m_model->Count() && column >= 0 && column < kShownColumnCount ? m_model->Text(row, column)
+                                                                                           : QString();
 }
 
 bool ProxyListView::RunActive() const {

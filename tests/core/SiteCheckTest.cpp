@@ -87,6 +87,74 @@ TEST(SiteParseTest, AtMostTenSitesEachOnceAndEveryOneLeftOutIsTold) {
                                               "http://example.com/9: at most 10 sites are checked"}));
 }
 
+// The settings page's entries as [Sites] keeps them: what the console would check comes back as the page showed it;
+// anything it would leave out is told once and dropped, and never with its password.
+TEST(SitePageTest, KeepsWhatTheConsoleWouldCheckAndTellsTheRest) {
+    struct Row {
+        SiteEntry entry;
+        const char* kept; // nullptr: left out
+        const char* told; // what the message says, nullptr: nothing
+    };
+    // clang-format off
+    const Row rows[] = {
+        {{"http://127.0.0.1:19100/shop", "Welcome"}, "http://127.0.0.1:19100/shop=Welcome", nullptr},
+        {{"https://[::1]/s?q=1", "Hi you"}, "https://[::1]/s?q=1=Hi you", nullptr},
+        {{"https://[::1]/s?q=2", ""}, "https://[::1]/s?q=2", nullptr},
+        {{"http://127.0.0.1/a=b", ""}, nullptr, "http://127.0.0.1/a=b: an \"=\" in the URL would be read as the start of a keyword"},
+        {{"http://me:secret@127.0.0.1/", ""}, nullptr, "http://***@127.0.0.1/: a site with a login is refused"},
+        {{"http://127.0.0.1/", "two\nlines"}, nullptr, "http://127.0.0.1/: the keyword must be one line"},
+        {{"127.0.0.1/", ""}, nullptr, "127.0.0.1/: not an http:// or https:// URL"},
+        {{"http://127.0.0.1:0/", ""}, nullptr, "the port must be a number"},
+        {{"http://127.0.0.1:19100/shop", "other"}, nullptr, "http://127.0.0.1:19100/shop: given twice, checked once"},
+    };
+    // clang-format on
+    std::vector<SiteEntry> entries;
+    std::vector<std::string> kept;
+    for (const Row& row : rows) {
+        entries.push_back(row.entry);
+        if (row.kept != nullptr) {
+            kept.push_back(row.kept);
+        }
+    }
+    for (int i = 0; i < 9; ++i) {
+        entries.push_back({"http://127.0.0.1/" + std::to_string(i), ""});
+    }
+    std::vector<std::string> told;
+    const std::vector<std::string> texts =
+        SiteTextsOf(entries, [&told](const std::string& why) { told.push_back(why); });
+    ASSERT_GE(texts.size(), kept.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(kept.size())), kept);
+    EXPECT_EQ(texts.size(), kMaxSites);
+    std::size_t at = 0;
+    for (const Row& row : rows) {
+        if (row.told != nullptr) {
+            ASSERT_LT(at, told.size());
+            EXPECT_NE(told[at++].find(row.told), std::string::npos) << row.told;
+        }
+    }
+    ASSERT_EQ(told.size(), at + 2) << "the eleventh and twelfth sites";
+    EXPECT_EQ(told.back(), "http://127.0.0.1/8: at most 10 sites are checked");
+    for (const std::string& line : told) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    for (const std::string& text : texts) {
+        const SiteEntry back = SplitSite(text);
+        EXPECT_EQ(back.keyword.empty() ? back.url : back.url + "=" + back.keyword, text);
+    }
+}
+
+// A column's title: the host alone while it names one site, with the path where two share it.
+TEST(SitePageTest, ShortNamesTellTheSitesApart) {
+    std::vector<SiteTarget> sites;
+    for (const char* text : {"https://shop.example/a", "http://127.0.0.1:19100/a", "http://127.0.0.1:19101/a",
+                             "http://127.0.0.1:19100/b", "https://[::1]/"}) {
+        std::string error;
+        sites.push_back(*ParseSite(text, error));
+    }
+    EXPECT_EQ(SiteShortNames(sites), (std::vector<std::string>{"shop.example", "127.0.0.1:19100/a", "127.0.0.1:19101/a",
+                                                               "127.0.0.1/b", "[::1]"}));
+}
+
 TEST(SitePlanTest, RequestsNameTheSiteAndNothingElse) {
     std::string error;
     const std::optional<SiteTarget> plain = ParseSite("http://example.com:8080/a?b=1=Kw", error);

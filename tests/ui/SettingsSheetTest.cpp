@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -50,11 +51,11 @@ private Q_SLOTS:
     void opensWithItsCaptionTabsAndButtons() {
         Open();
         QCOMPARE(m_fx.sheet->windowTitle(), QStringLiteral("詳細設定"));
-        QCOMPARE(m_fx.driver->Tabs()->count(), 7);
+        QCOMPARE(m_fx.driver->Tabs()->count(), 8);
         const QStringList tabs = {QStringLiteral("設定"),       QStringLiteral("接続先URL"),
                                   QStringLiteral("User-Agent"), QStringLiteral("お気に入りﾌﾟﾛｷｼﾘｽﾄ"),
                                   QStringLiteral("自動再ﾁｪｯｸ"), QStringLiteral("ﾛｰｶﾙﾌﾟﾛｷｼ"),
-                                  QStringLiteral("位置情報")};
+                                  QStringLiteral("位置情報"),   QStringLiteral("ｻｲﾄ")};
         for (int i = 0; i < tabs.size(); ++i) {
             QCOMPARE(m_fx.driver->Tabs()->tabText(i), tabs[i]);
         }
@@ -364,6 +365,35 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget()->property("text").toString(), QStringLiteral("OK"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->property("text").toString(), QStringLiteral("キャンセル"));
+    }
+
+    // The ｻｲﾄ page edits its list through its buttons; OK keeps what the console would check, and names each site it
+    // leaves out in one message, a login as "***".
+    void sitesPageKeepsWhatCanBeFetched() {
+        S().Sites = {"http://127.0.0.1/shop=Welcome", "ftp://127.0.0.1/"};
+        Open();
+        m_fx.driver->ClickTab(7);
+        auto* list = Child<QTreeWidget>(m_fx.sheet.get(), "siteList");
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Welcome"));
+        const auto press = [this](const char* name) { Child<QPushButton>(m_fx.sheet.get(), name)->click(); };
+        for (const char* url : {"http://me:secret@127.0.0.1/", "http://127.0.0.1/ban"}) {
+            test::ReplaceText(Edit("siteUrlEdit"), QString::fromUtf8(url));
+            press("siteAddButton");
+        }
+        QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("http://***@127.0.0.1/")); // the login never shown
+        list->setCurrentItem(list->topLevelItem(0));
+        QCOMPARE(Edit("siteUrlEdit")->text(), QStringLiteral("http://127.0.0.1/shop"));
+        test::ReplaceText(Edit("siteKeywordEdit"), QStringLiteral("ようこそ"));
+        press("siteChangeButton");
+        list->setCurrentItem(list->topLevelItem(1));
+        press("siteDeleteButton");
+        QCOMPARE(list->topLevelItemCount(), 3);
+        m_fx.driver->ClickOk();
+        QCOMPARE(S().Sites, (std::vector<std::string>{"http://127.0.0.1/shop=ようこそ", "http://127.0.0.1/ban"}));
+        QCOMPARE(Messages().size(), std::size_t{1});
+        QVERIFY(Messages()[0].find("http://***@127.0.0.1/: a site with a login is refused") != std::string::npos);
+        QVERIFY(Messages()[0].find("secret") == std::string::npos);
     }
 
     void blankFramedNumberIsTaken() {
